@@ -44,6 +44,8 @@ rows = [  # (arguments, exit status, outcome), or an action on the set
     (["split", "nosuch"], 1, "failed"),
     (["info", "nosuch.kvr"], 1, "failed"),
     (["test", "nosuch.kvr"], 1, "failed"),
+    (["check", "nosuch-list.txt"], 1, "failed"),
+    (["check", "ftp://user:secret@127.0.0.1/data.kvr"], 1, "failed"),
     (["resplit", DEF, "other.bin", "--parts", "0"], 1, "failed"),
     damage,
     (["test", DEF], 1, "problems-found"),
