@@ -43,6 +43,7 @@ rows = [  # (arguments, exit status, outcome), or an action on the set
     (["bogus"], 2, "usage"),
     (["split", "nosuch"], 1, "failed"),
     (["info", "nosuch.kvr"], 1, "failed"),
+    (["send", DEF], 1, "failed"),
     (["test", "nosuch.kvr"], 1, "failed"),
     (["check", "nosuch-list.txt"], 1, "failed"),
     (["check", "ftp://user:secret@127.0.0.1/data.kvr"], 1, "failed"),

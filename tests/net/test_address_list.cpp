@@ -42,9 +42,11 @@ TEST(ParseAddress, MatchesAFileByItsLastSegmentDecoded) {
 }
 
 TEST(ParseAddress, RefusesOtherSchemesPasswordsAndS3WithoutBucket) {
-  for (const char* given : {"file:///etc/passwd", "FILE:///etc/passwd", "gopher://h/set.kvr",
-                            "scp://h/set.kvr", "dict://h/set.kvr", "ftp://u:secret@h/set.kvr",
-                            "s3:///set.kvr", "s3://b:99/set.kvr", "s3://b"}) {
+  for (const char* given :
+       {"file:///etc/passwd", "FILE:///etc/passwd", "gopher://h/set.kvr", "scp://h/set.kvr",
+        "dict://h/set.kvr", "ftp://u:secret@h/set.kvr", "https://u:secret@bad host/x",
+        "https://u:secret/x@h/y", "gopher://u:secret@h/x", "s3:///set.kvr", "s3://b:99/set.kvr",
+        "s3://b"}) {
     try {
       ParseAddress(given);
       ADD_FAILURE() << given;
